@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "POP/PopWinInet.h"
@@ -22,21 +23,32 @@ TEST(PopWinInet, UrlBlockedDownload) {
   ASSERT_GT(server.Port, 0) << "/usr/bin/python3 with http.server is needed for this test";
   std::string base = "http://127.0.0.1:" + IntToStr(server.Port) + "/";
 
+  EXPECT_EQ(WinINetGetLastResponseString(), "");
   std::string got = UrlBlockedDownload(base + "pic.gif");
   ASSERT_FALSE(got.empty());
+  EXPECT_EQ(WinINetGetLastResponseString(), "HTTP/1.0 200 OK");
   EXPECT_EQ(ReadAll(got), "GIF89a-body");
   EXPECT_EQ(ExtractFilePath(got), cache.Path() + "/");
   EXPECT_EQ(ExtractFileExt(got), ".gif");
 
   EXPECT_EQ(UrlBlockedDownload(base + "missing.gif"), "");
+  EXPECT_EQ(WinINetGetLastResponseString(), "HTTP/1.0 404 File not found");
   // The name is ours, so a path in the URL cannot leave the cache folder.
   std::string escaped = UrlBlockedDownload(base + "..%2F..%2Fpic.gif");
   if (!escaped.empty()) { EXPECT_EQ(ExtractFilePath(escaped), cache.Path() + "/"); }
   TDownloadLimits small;
   small.MaxBytes = 100000;
   EXPECT_EQ(UrlBlockedDownload(base + "big.bin", small), "");
+  EXPECT_EQ(WinINetGetLastResponseString(), "The file is larger than 100000 bytes");
   EXPECT_EQ(UrlBlockedDownload("file://" + site.File("pic.gif")), "");
   EXPECT_EQ(UrlBlockedDownload("ftp://127.0.0.1/x"), "");
+  EXPECT_EQ(WinINetGetLastResponseString(),
+            "Only http and https addresses are downloaded: \"ftp://127.0.0.1/x\"");
+  // No answer at all: the reason, not a status.
+  EXPECT_EQ(UrlBlockedDownload("http://127.0.0.1:9/x.gif"), "");
+  EXPECT_NE(WinINetGetLastResponseString().find("127.0.0.1"), std::string::npos)
+      << WinINetGetLastResponseString();
+  EXPECT_NE(WinINetGetLastResponseString().rfind("HTTP/", 0), 0u) << WinINetGetLastResponseString();
   EXPECT_EQ(UrlBlockedDownload(""), "");
   // Failed downloads leave nothing behind: only the good ones are in the cache.
   size_t files = 0;
@@ -84,7 +96,92 @@ TEST(PopWinInet, UrlBlockedDownloadTimesOut) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LT(ms, 5000);
   EXPECT_GE(ms, 1000);
+  EXPECT_NE(WinINetGetLastResponseString().find("timed out"), std::string::npos)
+      << WinINetGetLastResponseString();
   close(fd);
   // No partial file is left behind.
   EXPECT_TRUE(std::filesystem::is_empty(cache.Path()));
+}
+
+namespace {
+std::string Base64Decode(const std::string& in) {
+  static const std::string abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  int bits = 0, value = 0;
+  for (char c : in) {
+    size_t d = abc.find(c);
+    if (d == std::string::npos) break;
+    value = value * 64 + int(d);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += char((value >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+// The proxy's credentials are those the downloads really send: a proxy of the test's own
+// takes one request and answers it, and the Proxy-Authorization it received is compared.
+TEST(PopWinInet, ProxyCredentialsAreThoseOfTheDownloads) {
+  TempDir cache;
+  ScopedEnv cacheEnv("ZELMORA_CACHE", cache.Path());
+  ScopedEnv noProxy("no_proxy", ""), noProxyUpper("NO_PROXY", ""), all("all_proxy", ""),
+      allUpper("ALL_PROXY", "");
+  {
+    ScopedEnv none("http_proxy", "");
+    EXPECT_EQ(WinINetProxyUsername(), "");
+    EXPECT_EQ(WinINetProxyPassword(), "");
+  }
+  {
+    ScopedEnv bare("http_proxy", "proxy.example:3128");
+    EXPECT_EQ(WinINetProxyUsername(), "");
+  }
+  {
+    ScopedEnv fromAll("all_proxy", "socks5://sam:se%20cret@proxy.example:1080");
+    ScopedEnv none("http_proxy", "");
+    EXPECT_EQ(WinINetProxyUsername(), "sam");
+    EXPECT_EQ(WinINetProxyPassword(), "se cret");
+  }
+
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, (sockaddr*)&a, sizeof a), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  socklen_t len = sizeof a;
+  getsockname(fd, (sockaddr*)&a, &len);
+  std::string request;
+  std::thread proxy([&] {
+    int c = accept(fd, nullptr, nullptr);
+    if (c < 0) return;
+    char buf[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = read(c, buf, sizeof buf);
+      if (n <= 0) break;
+      request.append(buf, size_t(n));
+    }
+    const std::string answer = "HTTP/1.1 200 Fine\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+    (void)!write(c, answer.data(), answer.size());
+    close(c);
+  });
+  ScopedEnv viaProxy("http_proxy", "http://us%40er:p%3Ass@127.0.0.1:" + IntToStr(ntohs(a.sin_port)));
+  std::string got = UrlBlockedDownload("http://pictures.zelmora.invalid/logo.gif");
+  shutdown(fd, SHUT_RDWR);  // wakes the proxy if the download never came
+  proxy.join();
+  close(fd);
+  ASSERT_FALSE(got.empty()) << WinINetGetLastResponseString();
+  EXPECT_EQ(ReadAll(got), "ok");
+  EXPECT_EQ(WinINetGetLastResponseString(), "HTTP/1.1 200 Fine");
+  EXPECT_EQ(WinINetProxyUsername(), "us@er");
+  EXPECT_EQ(WinINetProxyPassword(), "p:ss");
+  const std::string field = "Proxy-Authorization: Basic ";
+  size_t at = request.find(field);
+  ASSERT_NE(at, std::string::npos) << request;
+  EXPECT_EQ(request.rfind("GET http://pictures.zelmora.invalid/logo.gif ", 0), 0u) << request;
+  const std::string sent =
+      Base64Decode(request.substr(at + field.size(), request.find("\r\n", at) - at - field.size()));
+  EXPECT_EQ(sent, WinINetProxyUsername() + ":" + WinINetProxyPassword());
 }

@@ -103,25 +103,17 @@ TEST(PopWinInet, UrlBlockedDownloadTimesOut) {
   TempDir cache;
   ScopedEnv env("ZELMORA_CACHE", cache.Path());
   // A listening socket that is never served: the connection opens, no answer ever comes.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, (sockaddr*)&a, sizeof a), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
-  socklen_t len = sizeof a;
-  getsockname(fd, (sockaddr*)&a, &len);
+  LoopbackListener server;
   TDownloadLimits limits;
   limits.TotalTimeoutMs = 1500;
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(UrlBlockedDownload("http://127.0.0.1:" + IntToStr(ntohs(a.sin_port)) + "/x.gif", limits), "");
+  EXPECT_EQ(UrlBlockedDownload("http://127.0.0.1:" + IntToStr(server.Port()) + "/x.gif", limits), "");
   auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LT(ms, 5000);
   EXPECT_GE(ms, 1000);
   EXPECT_NE(WinINetGetLastResponseString().find("timed out"), std::string::npos)
       << WinINetGetLastResponseString();
-  close(fd);
   // No partial file is left behind.
   EXPECT_TRUE(std::filesystem::is_empty(cache.Path()));
 }
@@ -168,14 +160,8 @@ TEST(PopWinInet, ProxyCredentialsAreThoseOfTheDownloads) {
     EXPECT_EQ(WinINetProxyPassword(), "se cret");
   }
 
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, (sockaddr*)&a, sizeof a), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
-  socklen_t len = sizeof a;
-  getsockname(fd, (sockaddr*)&a, &len);
+  LoopbackListener server;
+  const int fd = server.Fd();
   std::string request;
   std::thread proxy([&] {
     int c = accept(fd, nullptr, nullptr);
@@ -190,11 +176,10 @@ TEST(PopWinInet, ProxyCredentialsAreThoseOfTheDownloads) {
     (void)!write(c, answer.data(), answer.size());
     close(c);
   });
-  ScopedEnv viaProxy("http_proxy", "http://us%40er:p%3Ass@127.0.0.1:" + IntToStr(ntohs(a.sin_port)));
+  ScopedEnv viaProxy("http_proxy", "http://us%40er:p%3Ass@127.0.0.1:" + IntToStr(server.Port()));
   std::string got = UrlBlockedDownload("http://pictures.zelmora.invalid/logo.gif");
   shutdown(fd, SHUT_RDWR);  // wakes the proxy if the download never came
   proxy.join();
-  close(fd);
   ASSERT_FALSE(got.empty()) << WinINetGetLastResponseString();
   EXPECT_EQ(ReadAll(got), "ok");
   EXPECT_EQ(WinINetGetLastResponseString(), "HTTP/1.1 200 Fine");
